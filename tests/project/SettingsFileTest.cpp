@@ -110,6 +110,7 @@ void ExpectSameProject(const TWebsiteProject& A, const TWebsiteProject& B) {
     EXPECT_EQ(A.CompletePages(), B.CompletePages());
     EXPECT_EQ(A.BaseURL(), B.BaseURL());
     EXPECT_EQ(A.IndexFile(), B.IndexFile());
+    EXPECT_EQ(A.Connections(), B.Connections());
     EXPECT_EQ(A.Checked(), B.Checked());
     EXPECT_EQ(A.Visible(), B.Visible());
     EXPECT_EQ(A.WebPages(), B.WebPages());
@@ -202,6 +203,49 @@ TEST_F(SettingsFileTest, CompletePagesKeyIsWrittenOnlyWhenOn) {
     LoadLines({"TarrowProjectsN=1", "TarrowProjects[1].ProjectName=P",
                "TarrowProjects[1].CompletePages=0"});
     EXPECT_FALSE(Only().CompletePages());
+}
+
+TEST_F(SettingsFileTest, ConnectionsAndProxyAreWrittenOnlyWhenSet) {
+    // The golden file with the second project's connections before its check mark, and a proxy
+    // after the output folder.
+    QByteArray withKeys("\xEF\xBB\xBF");
+    for (const char* line : GoldenLines) {
+        if (QByteArrayView(line) == "TarrowProjects[2].Checked=0")
+            withKeys.append("TarrowProjects[2].Connections=4\r\n");
+        withKeys.append(line).append("\r\n");
+    }
+    withKeys.append("Proxy=socks5://me:s%40cret@proxy.lan:1080\r\n");
+    Load(withKeys);
+    ASSERT_EQ(Model->Projects.Count(), 2);
+    EXPECT_EQ(Model->Projects.GetProject(0)->Connections(), 1);
+    EXPECT_EQ(Model->Projects.GetProject(1)->Connections(), 4);
+    EXPECT_EQ(Model->Proxy, u"socks5://me:s%40cret@proxy.lan:1080"_s); // kept as written
+    SaveSettings(*Model, Path());
+    EXPECT_EQ(ReadAll(Path()), withKeys);
+
+    // Back to one connection and no proxy: the file without the keys, byte for byte.
+    Model->Projects.GetProject(1)->SetConnections(1);
+    Model->Proxy.clear();
+    SaveSettings(*Model, Path());
+    EXPECT_EQ(ReadAll(Path()), GoldenBytes());
+}
+
+TEST_F(SettingsFileTest, ConnectionsOutsideTheRangeAreClamped) {
+    const struct {
+        const char* Value; // nullptr: no line
+        int Connections;
+    } rows[] = {
+        {nullptr, 1},       {"1", 1},  {"8", 8}, {"16", 16},  {"17", 16}, {"1000", 16},
+        {"0", 1},           {"-5", 1}, {"", 1},  {"four", 1}, {"4x", 1},  {"99999999999", 16},
+        {"-99999999999", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Value ? row.Value : "(none)");
+        QByteArray line = "TarrowProjects[1].Connections=";
+        line.append(row.Value ? row.Value : "");
+        Load("TarrowProjectsN=1\r\nTarrowProjects[1].ProjectName=P\r\n" +
+             (row.Value ? line + "\r\n" : QByteArray()));
+        EXPECT_EQ(Only().Connections(), row.Connections);
+    }
 }
 
 TEST_F(SettingsFileTest, LineEndsAndMarkAreReadAlikeAndWrittenAsCrLfWithMark) {
