@@ -35,7 +35,7 @@ public:
         : FLogSink(ALogSink), FTerminated(ATerminated), FPathReading(APathReading),
           FOptions(AOptions) {}
 
-    // One line of the run log; empty lines are ignored.
+    // One line of the run log, with URL passwords hidden; empty lines are ignored.
     void Log(const QString& AMsg) const;
     // The exception's message as one line (the class name when it carries none).
     void LogException(const std::exception& E) const;
@@ -56,5 +56,8 @@ private:
     TPathReading FPathReading;
     TRunOptions FOptions;
 };
+
+// AText with the password of every URL in it ("scheme://user:password@host") shown as "***".
+QString HideURLPasswords(const QString& AText);
 
 } // namespace tarrow

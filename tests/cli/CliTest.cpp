@@ -29,6 +29,13 @@ protected:
                 reply.DelayMs = 400;
                 return reply;
             }
+            if (R.Path() == "/broken/")
+                return OkReply("<a href=\"gone\">gone</a>");
+            if (R.Path() == "/held/") {
+                TReply held = OkReply("<p>held</p>");
+                held.StallAfter = 0; // answered only when the client gives up
+                return held;
+            }
             return R.Path() == "/site/" ? OkReply("<p>hello</p>") : MakeReply(404, "Not Found");
         });
     }
@@ -52,8 +59,11 @@ protected:
         QStringList Out;
         QString Err;
     };
-    TResult Run(QStringList AArgs, const std::function<void(QProcess&)>& ADuring = {}) {
+    TResult Run(QStringList AArgs, const std::function<void(QProcess&)>& ADuring = {},
+                const std::function<void(QProcess&)>& ABefore = {}) {
         QProcess process;
+        if (ABefore)
+            ABefore(process);
         AArgs.prepend(FDir.path());
         AArgs.prepend(QStringLiteral("-settingsdir"));
         process.start(QStringLiteral(TARROW_CLI_PATH), AArgs);
@@ -69,6 +79,12 @@ protected:
         return result;
     }
     QString OutDir() const { return FDir.filePath(QStringLiteral("out")); }
+    // Waits until the run log shows AText.
+    static void WaitForOutput(QProcess& AProcess, const QByteArray& AText) {
+        QByteArray seen;
+        while (!seen.contains(AText) && AProcess.waitForReadyRead(30000))
+            seen = AProcess.peek(1 << 16);
+    }
 
     QTemporaryDir FDir;
     TScriptedServer FServer;
@@ -175,13 +191,121 @@ TEST_F(Cli, InterruptAbortsTheCurrentURL) {
             seen += AProcess.peek(1 << 16);
         ::kill(pid_t(AProcess.processId()), SIGINT);
     });
-    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.ExitCode, 4);
     ASSERT_GE(r.Out.size(), 2);
     EXPECT_EQ(r.Out.back(), QStringLiteral("Terminated."));
     EXPECT_EQ(
         r.Out.at(r.Out.size() - 2),
         QStringLiteral("Downloaded: 1, already existed: 0, not changed: 0, empty: 0, failed: 1."));
     EXPECT_TRUE(r.Out.contains(QStringLiteral("Aborted.")));
+}
+
+// 0 only when no URL failed (one already there counts as loaded), 3 when one failed; a name not
+// found (1) comes first.
+TEST_F(Cli, ExitStatusTellsWhetherEveryURLSucceeded) {
+    WriteSettings(QStringLiteral("TarrowProjectsN=2\n") +
+                      Project(1, QStringLiteral("Site"), u"/site/") +
+                      Project(2, QStringLiteral("Broken"), u"/broken/"),
+                  OutDir());
+    const struct {
+        const char* Start;
+        int Status;
+        const char* Summary;
+    } rows[] = {
+        {"Site", 0, "Downloaded: 1, already existed: 0, not changed: 0, empty: 0, failed: 0."},
+        {"Site", 0, "Downloaded: 0, already existed: 1, not changed: 0, empty: 0, failed: 0."},
+        {"Broken", 3, "Downloaded: 1, already existed: 0, not changed: 0, empty: 0, failed: 1."},
+        {"Site,Broken,Nope", 1,
+         "Downloaded: 0, already existed: 1, not changed: 0, empty: 0, "
+         "failed: 1."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Start);
+        const TResult r = Run({QStringLiteral("-start"), QString::fromUtf8(row.Start)});
+        EXPECT_EQ(r.ExitCode, row.Status) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.contains(QString::fromUtf8(row.Summary)))
+            << r.Out.join(u'\n').toStdString();
+        EXPECT_EQ(r.Out.back(), QStringLiteral("Completed."));
+        EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
+    }
+    EXPECT_TRUE(
+        Run({QStringLiteral("--help")}).Out.join(u'\n').contains(QStringLiteral("3 when one")));
+}
+
+// A stop signal that arrives before the handlers could be installed (held back here by a blocked
+// signal mask, which the program inherits) still ends the run the program's way: no transfer,
+// "Terminated." and status 4, never death by the signal.
+TEST_F(Cli, AStopSignalAtOnceAfterTheStartEndsTheRunCleanly) {
+    WriteSettings(QStringLiteral("TarrowProjectsN=1\n") +
+                      Project(1, QStringLiteral("Site"), u"/site/"),
+                  OutDir());
+    for (const int stopSignal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(stopSignal);
+        const TResult r = Run(
+            {},
+            [stopSignal](QProcess& AProcess) { ::kill(pid_t(AProcess.processId()), stopSignal); },
+            [stopSignal](QProcess& AProcess) {
+                AProcess.setChildProcessModifier([stopSignal] {
+                    sigset_t blocked;
+                    sigemptyset(&blocked);
+                    sigaddset(&blocked, stopSignal);
+                    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+                });
+            });
+        EXPECT_EQ(r.ExitCode, 4);
+        EXPECT_EQ(r.Out, QStringList{QStringLiteral("Terminated.")});
+    }
+    EXPECT_EQ(FServer.RequestCount(), 0);
+}
+
+// A password in a URL stays out of the log and standard error; -proxy's password stays out of the
+// list of processes, and TARROW_PROXY gives the proxy without the arguments showing it.
+TEST_F(Cli, PasswordsStayOutOfTheLogAndTheProcessList) {
+    TProxyServer proxy(TProxyProtocol::ppSOCKS5);
+    proxy.SetCredentials("me", "secret");
+    QString projects = QStringLiteral("TarrowProjectsN=2\n") +
+                       Project(1, QStringLiteral("Site"), u"/site/") +
+                       Project(2, QStringLiteral("Held"), u"/held/");
+    projects.replace(QStringLiteral("http://"), QStringLiteral("http://me:secret@"));
+    WriteSettings(projects, OutDir());
+    const QString proxyURL = QStringLiteral("socks5://me:secret@") + proxy.HostPort();
+
+    QByteArray commandLine;
+    TResult r = Run(
+        {QStringLiteral("-proxy"), proxyURL, QStringLiteral("-start"), QStringLiteral("Site,Held")},
+        [&commandLine](QProcess& AProcess) {
+            WaitForOutput(AProcess, "Project \"Held\"...");
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(AProcess.processId()));
+            if (cmdline.open(QIODevice::ReadOnly))
+                commandLine = cmdline.readAll();
+            ::kill(pid_t(AProcess.processId()), SIGINT);
+        });
+    EXPECT_EQ(r.ExitCode, 4) << r.Err.toStdString();
+    EXPECT_TRUE(commandLine.contains("socks5://me:***@127.0.0.1:")) << commandLine.toStdString();
+    const QString everything = r.Out.join(u'\n') + r.Err + QString::fromUtf8(commandLine);
+    EXPECT_FALSE(everything.contains(QStringLiteral("secret"))) << everything.toStdString();
+    EXPECT_TRUE(r.Out.join(u'\n').contains(QStringLiteral("http://me:***@127.0.0.1:")));
+    ASSERT_GE(proxy.Handshakes().size(), 1);
+    EXPECT_EQ(proxy.Handshakes()[0].Password, "secret");
+
+    // TARROW_PROXY carries the proxy when -proxy does not; a malformed one is named.
+    const auto withProxy = [](const QString& AValue) {
+        return [AValue](QProcess& AProcess) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TARROW_PROXY"), AValue);
+            AProcess.setProcessEnvironment(environment);
+        };
+    };
+    const qsizetype handshakes = proxy.Handshakes().size();
+    r = Run({QStringLiteral("-start"), QStringLiteral("Site")}, {}, withProxy(proxyURL));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(proxy.Handshakes().size(), handshakes + 1);
+    r = Run({QStringLiteral("-start"), QStringLiteral("Site")}, {},
+            withProxy(QStringLiteral("socks5://me:secret@127.0.0.1")));
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("TARROW_PROXY: Malformed proxy address")))
+        << r.Err.toStdString();
+    EXPECT_FALSE(r.Err.contains(QStringLiteral("secret")));
 }
 
 TEST_F(Cli, SettingsSwitchesWithoutAValueOrAFile) {
