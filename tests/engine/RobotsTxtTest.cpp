@@ -115,6 +115,7 @@ TEST(RobotsOrigin, SchemeAndHostOfHTTPURLs) {
     } rows[] = {{"http://Site.example/a/b?c", "http://site.example"},
                 {"HTTPS://site:8443?x", "https://site:8443"},
                 {"http://site", "http://site"},
+                {"http://Me:PassWord@Site/x", "http://Me:PassWord@site"},
                 {"ftp://site/x", ""},
                 {"http:///x", ""},
                 {"/relative", ""}};
